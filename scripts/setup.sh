@@ -9,6 +9,7 @@ pkgs=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   chromium webkit2gtk-driver xvfb xauth xdotool x11-utils
   qpdf poppler-utils
+  camlidl-doc  # a real 26-page manual for end-to-end tests: /usr/share/doc/camlidl/camlidl-1.04.doc.pdf
 )
 command -v node >/dev/null && command -v npm >/dev/null || pkgs+=(nodejs npm)
 
