@@ -55,3 +55,29 @@ export async function openPage(opts = {}) {
   await page.waitForFunction(() => typeof els === 'object' && els.dropzone !== undefined);
   return { page, context, host: fakeHost, errors, close: () => context.close() };
 }
+
+// Adds a PDF through the "Choose a PDF" input (browser mode) and waits until the page has
+// finished with it: the "Added" toast, or an error toast. Returns { ok, message, id } where id is
+// the new source's number (null on failure). With Playwright's clock installed, toasts stay until
+// the clock runs on, which this helper never does.
+export async function addPdf(page, bytes, name = 'doc.pdf', { mimeType = 'application/pdf', input = '#fileInput' } = {}) {
+  // Mark the toasts already showing so that only a new one counts.
+  await page.evaluate(() => {
+    for (const t of document.querySelectorAll('#toastStack .toast')) t.dataset.seen = '1';
+  });
+  await page.setInputFiles(input, { name, mimeType, buffer: Buffer.from(bytes) });
+  const handle = await page.waitForFunction((name) => {
+    for (const t of document.querySelectorAll('#toastStack .toast:not([data-seen])')) {
+      const text = t.textContent;
+      if (text.startsWith(`Added "${name}"`)) return { ok: true, message: text };
+      if (t.classList.contains('err')) return { ok: false, message: text };
+    }
+    return null;
+  }, name);
+  const result = await handle.jsonValue();
+  result.id = result.ok ? await page.evaluate((name) => {
+    const mine = sources.filter((s) => s.name === name);
+    return mine.length ? mine[mine.length - 1].id : null;
+  }, name) : null;
+  return result;
+}
