@@ -53,3 +53,30 @@ export function qpdfCheck(file) {
     return false;
   }
 }
+
+// Pages that all draw one shared image (raw, incompressible bytes of about imageKb kB), each
+// page also carrying the text "<label> p<k>". Shows whether a copy writes shared objects once.
+export async function makeSharedImagePdf({ pages = 10, label = 'Shared', imageKb = 48 } = {}) {
+  const { PDFName } = await import('@cantoo/pdf-lib');
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const side = Math.ceil(Math.sqrt((imageKb * 1024) / 3));
+  const pixels = new Uint8Array(side * side * 3);
+  let x = 0x2545f491;
+  for (let i = 0; i < pixels.length; i++) {
+    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+    pixels[i] = x & 0xff;
+  }
+  const image = doc.context.register(doc.context.stream(pixels, {
+    Type: 'XObject', Subtype: 'Image', Width: side, Height: side,
+    ColorSpace: 'DeviceRGB', BitsPerComponent: 8,
+  }));
+  for (let i = 0; i < pages; i++) {
+    const page = doc.addPage([612, 792]);
+    page.node.setXObject(PDFName.of('Im0'), image);
+    const draw = doc.context.stream(`q 200 0 0 200 40 400 cm /Im0 Do Q`);
+    page.node.addContentStream(doc.context.register(draw));
+    page.drawText(`${label} p${i + 1}`, { x: 40, y: 712, size: 24, font });
+  }
+  return Buffer.from(await doc.save());
+}
