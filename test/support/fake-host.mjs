@@ -47,6 +47,10 @@ export async function installFakeHost(page, overrides = {}) {
     answerOpen(v) { ctl.openAnswers.push(v); },
     answerSave(v) { ctl.saveAnswers.push(v); },
     callsOf(kind, name) { return ctl.calls.filter((c) => c.kind === kind && (name === undefined || c.name === name)); },
+    // Resolves once the page has a handler for the event (listen() answers asynchronously).
+    async listening(event) {
+      await page.waitForFunction((event) => window.__fakeHostListening(event) > 0, event);
+    },
     // Raises a host event in the page, as the real host does for file drops.
     async emit(event, payload) {
       await page.evaluate(([event, payload]) => window.__fakeHostEmit(event, payload), [event, payload]);
@@ -75,6 +79,7 @@ export async function installFakeHost(page, overrides = {}) {
       const msg = e && e.message ? e.message : String(e);
       throw msg.replace(/^Error: /, '');
     });
+    window.__fakeHostListening = (event) => (listeners.get(event) ? listeners.get(event).size : 0);
     window.__fakeHostEmit = (event, payload) => {
       for (const fn of listeners.get(event) || []) fn({ event, payload });
     };
