@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { openPage, closeBrowser } from '../support/browser.mjs';
+import { openPage, closeBrowser, addPdf } from '../support/browser.mjs';
 import {
   makePdf, makeSharedImagePdf, encryptPdf, writeFile, tempDir, qpdfCheck, pdfPageCount, pdfPageText,
 } from '../support/fixtures.mjs';
@@ -265,6 +265,25 @@ describe('encrypted sources', () => {
     assert.deepEqual(outputPages(out), ['Secret p3', 'Secret p1', 'Secret p1']);
     const info = execFileSync('qpdf', ['--show-encryption', out]).toString();
     assert.match(info, /not encrypted/);
+    await close();
+  });
+
+  test('the password typed when the file was added is the one used', async () => {
+    const { page, host, toasts, close } = await nativePage();
+    const adding = addPdf(page, userPw, 'user.pdf');
+    await page.locator('dialog[open] input[type=password]').fill('sesame');
+    await page.locator('dialog[open] .pw-dialog__ok').click();
+    assert.equal((await adding).ok, true);
+    await page.evaluate(() => {
+      const list = document.querySelector('.bucket [data-list]');
+      list.append(...document.querySelectorAll('#sourceList .sheet[data-page="1"], #sourceList .sheet[data-page="0"]'));
+      refresh();
+    });
+    const out = path.join(tempDir(), 'Part 1.pdf');
+    host.answerSave(out);
+    await exportButton(page, 0).click();
+    await toasts.waitFor('Saved "Part 1.pdf" - 2 pages.');
+    assert.deepEqual(outputPages(out), ['Secret p1', 'Secret p2']);
     await close();
   });
 
