@@ -253,7 +253,8 @@ describe('toasts', () => {
     text: t.textContent,
     bottom: Math.round(t.getBoundingClientRect().bottom),
     opacity: getComputedStyle(t).opacity,
-    anims: t.getAnimations().map((a) => a.animationName || a.transitionProperty),
+    // The rise lasts 250 ms of real time, so its rule is read rather than watched.
+    anims: [getComputedStyle(t).animationName, getComputedStyle(t).animationDuration].filter((v) => v !== 'none' && v !== '0s'),
   })));
 
   // Stops the page's clock so that only runFor moves it.
@@ -273,14 +274,18 @@ describe('toasts', () => {
     let now = await stack(page);
     assert.deepEqual(now.map((t) => t.text), ['first', 'second', '<b>third</b>']);
     assert.ok(now[0].bottom < now[1].bottom && now[1].bottom < now[2].bottom, 'newest lowest');
-    assert.ok(now.every((t) => t.anims.includes('toast-in')), 'each enters with its rise');
+    assert.ok(now.every((t) => t.anims.join() === 'toast-in,0.25s'), 'each enters with its rise');
     assert.equal(await page.evaluate(() => els.toastStack.querySelector('b')), null);
 
     await page.clock.runFor(2600 - 200);      // first at 2600 ms: fading
     now = await stack(page);
     assert.deepEqual(now.map((t) => t.text), ['first', 'second', '<b>third</b>']);
     assert.deepEqual(await page.evaluate(() => Array.from(els.toastStack.children, (t) => t.style.opacity)), ['0', '', '']);
-    assert.ok(now[0].anims.includes('opacity'), 'the first fades over a transition');
+    // The fade runs in real time, so the rule is read rather than watched.
+    assert.deepEqual(await page.evaluate(() => {
+      const s = getComputedStyle(els.toastStack.firstElementChild);
+      return [s.transitionProperty, s.transitionDuration];
+    }), ['opacity', '0.3s'], 'the first fades over 0.3 s');
 
     await page.clock.runFor(400);             // first at 3000 ms: gone
     assert.deepEqual((await stack(page)).map((t) => t.text), ['second', '<b>third</b>']);
@@ -302,6 +307,7 @@ describe('toasts', () => {
     await page.clock.runFor(1);
     [t] = await stack(page);
     assert.deepEqual([t.anims, t.opacity], [[], '0']);
+    assert.equal(await page.evaluate(() => getComputedStyle(els.toastStack.firstElementChild).transitionDuration), '0s');
     await page.clock.runFor(399);
     assert.equal((await stack(page)).length, 1);
     await page.clock.runFor(1);
@@ -372,7 +378,7 @@ describe('helpers', () => {
     await close();
   });
 
-  test('b64ToU8 forgives white space and missing padding and refuses anything else', async () => {
+  test('b64ToU8 forgives white space and missing padding and refuses anything else, non-text included', async () => {
     const { page, close } = await openPage();
     const decode = (s) => page.evaluate((t) => {
       try { return Array.from(b64ToU8(t)); } catch (e) { return `throws ${e.name}`; }
@@ -391,6 +397,8 @@ describe('helpers', () => {
       ['A', 'throws InvalidCharacterError'],
       ['SGVs-bG8', 'throws InvalidCharacterError'],
       ['SGVsbG8é', 'throws InvalidCharacterError'],
+      [null, 'throws TypeError'],        // "null" is valid Base64 text: no bytes from nothing
+      [1234, 'throws TypeError'],
     ]) {
       assert.deepEqual(await decode(input), want, JSON.stringify(input));
     }
