@@ -59,6 +59,9 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& o, DialogDone 
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, o.multiple && !o.directory);
   if (!o.directory) add_filters(chooser, o.filters);
+  // Without a starting folder GTK opens on "Recent", where a folder chooser has nothing to
+  // select and a typed folder path is not taken: start at home instead.
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   show(dialog, std::move(done));
 }
 
