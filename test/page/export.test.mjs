@@ -132,6 +132,7 @@ describe('file names', () => {
       ['a*b?c"d|e', 1, 'a-b-c-d-e.pdf'],
       ['report.v2 final', 1, 'report.v2 final.pdf'],
       ['../../etc/passwd', 1, '..-..-etc-passwd.pdf'],
+      ['x'.repeat(79) + '\u{1F4C4}', 1, 'x'.repeat(79) + '.pdf'],
     ];
     const got = await page.evaluate((rows) => rows.map(([name, id]) => {
       const sec = addBucket(name, { id });
