@@ -1,8 +1,10 @@
 // Throughput of the host's Base64 codec on a 100 MB payload, the size of a large scanned PDF.
 // Both directions report "MB/s" of payload bytes (10^6 bytes of the file per second): encode
 // reads 100 MB and writes 133 MB of text, decode reads the 133 MB and writes the 100 MB.
+// Rates are per wall-clock second, like the reference tools they are compared with.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -29,6 +31,7 @@ const std::string& payload() {
 void set_rate(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kPayload) / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
 }
 
 void BM_Encode100MB(benchmark::State& state) {
@@ -66,7 +69,7 @@ void BM_EncodeAllocating100MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Encode100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Decode100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_EncodeAllocating100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encode100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Decode100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_EncodeAllocating100MB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_MAIN();

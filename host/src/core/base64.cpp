@@ -6,6 +6,8 @@
 // fast pass has already refused the text.
 #include "core/base64.h"
 
+#include "core/buffer.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -173,7 +175,8 @@ void encode_to(std::string_view bytes, char* out) {
 }
 
 std::string encode(std::string_view bytes) {
-  std::string out(encoded_size(bytes.size()), '\0');
+  std::string out;
+  resize_for_overwrite(out, encoded_size(bytes.size()));
   encode_to(bytes, out.data());
   return out;
 }
@@ -188,7 +191,7 @@ std::optional<std::string> decode(std::string_view text, std::string& out) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* tail = in + n - 4;
   const std::size_t pad = (tail[3] == '=') + (tail[3] == '=' && tail[2] == '=');
-  out.resize(n / 4 * 3 - pad);
+  resize_for_overwrite(out, n / 4 * 3 - pad);
   auto* dst = reinterpret_cast<unsigned char*>(out.data());
 
   std::uint32_t bad = 0;

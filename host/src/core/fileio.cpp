@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/buffer.h"
 #include "core/os_error.h"
 
 namespace tessera {
@@ -147,7 +148,7 @@ std::optional<std::string> read_file(const std::string& path, std::string& out) 
     // The size is only an estimate: the file may grow or shrink while it is read, and some
     // files (in /proc, pipes) report 0.
     const auto expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    out.resize(expected > 0 ? expected : 8192);
+    resize_for_overwrite(out, expected > 0 ? expected : 8192);
     std::size_t length = 0;
     for (;;) {
       if (length == out.size()) {
