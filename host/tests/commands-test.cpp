@@ -388,6 +388,29 @@ TEST_F(Commands, WriteIntoAReadOnlyFolderFailsAndKeepsTheFile) {
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.json"});
 }
 
+// The reverse: a read-only file in a folder the user may write to. Replacing it through the
+// folder would work, but the file itself refuses to be written, and so does the command.
+TEST_F(Commands, WriteToAReadOnlyFileFailsAndKeepsIt) {
+  const std::string file = at("doc.json");
+  write_bytes(file, "old");
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();
+  ::chmod(dir_.c_str(), 0777);
+  ::chmod(file.c_str(), 0444);
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+  }
+  const auto error = in_child(
+      [&] {
+        if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
+      },
+      [&] { return error_of(run("write_binary", {{"path", file}, {"b64", "bmV3"}})); });
+  ::chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(error, "Permission denied (os error 13)");
+  EXPECT_EQ(read_bytes(file), "old");
+  EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.json"});
+}
+
 // ---- open_url ----
 
 class OpenUrl : public Commands {
