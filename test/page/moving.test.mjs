@@ -223,6 +223,40 @@ test('the floating copy keeps the grabbed point under the pointer and its size o
   await close();
 });
 
+test('sheets that make room slide only where they can be seen', async () => {
+  const { page, errors, close } = await workspace({ pages: 2 });
+  // A long first document: 60 sheets, most of them scrolled out of sight inside its card.
+  await page.evaluate(() => {
+    const list = document.querySelector('.bucket [data-list]');
+    for (let i = 0; i < 60; i++) list.appendChild(makeSheet(9, i, '', '#888', 480, 622));
+    refresh();
+    window.__slid = new Set();
+    new MutationObserver((muts) => {
+      for (const m of muts) {
+        const t = m.target;
+        if (t.classList.contains('sheet') && t.dataset.src === '9' && t.style.transition.includes('transform')) window.__slid.add(Number(t.dataset.page));
+      }
+    }).observe(list, { subtree: true, attributes: true, attributeFilter: ['style'] });
+  });
+  const first = page.locator('.sheet[data-src="9"][data-page="0"]');
+  const from = await pointIn(first);
+  const to = await pointIn(page.locator('#sourceList'), 0.5, 0.8);
+  await drag(page, from, to, { until: () => document.querySelector('#sourceList > .sortable-ghost') });
+  const slid = await page.evaluate(() => [...window.__slid].sort((a, b) => a - b));
+  const { seen, shown } = await page.evaluate(() => {
+    const list = document.querySelector('.bucket [data-list]');
+    const box = list.getBoundingClientRect();
+    const inView = Array.from(list.children).filter((s) => { const r = s.getBoundingClientRect(); return r.bottom > box.top && r.top < box.bottom; });
+    return { seen: inView.length, shown: inView.map((s) => Number(s.dataset.page)) };
+  });
+  assert.ok(seen >= 2 && seen < 20, `sheets in view: ${seen}`);
+  for (const p of shown) assert.ok(slid.includes(p), `sheet ${p} in view slid (slid: ${slid})`);
+  assert.ok(Math.max(...slid) < 30, `no sheet far out of view slid (slid: ${slid})`);
+  assert.deepEqual((await layout(page)).pages.at(-1), '9:0');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('a press on the preview button never starts a drag', async () => {
   const { page, errors, close } = await workspace({ pages: 3 });
   await sheet(page, 1).hover();
