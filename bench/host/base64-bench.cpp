@@ -45,6 +45,8 @@ void BM_Encode100MB(benchmark::State& state) {
   set_rate(state);
 }
 
+// The output buffer is kept from one iteration to the next: this is the codec's own speed.
+// (Setting up fresh memory is what BM_EncodeAllocating100MB adds.)
 void BM_Decode100MB(benchmark::State& state) {
   const std::string text = tessera::base64::encode(payload());
   std::string bytes;

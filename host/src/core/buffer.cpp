@@ -7,6 +7,10 @@
 namespace tessera {
 
 void resize_for_overwrite(std::string& s, std::size_t n) {
+  if (s.capacity() >= n) {
+    s.resize(n);
+    return;
+  }
   std::string fresh;
 #ifdef MADV_HUGEPAGE
   constexpr std::size_t kHuge = std::size_t{2} << 20;
