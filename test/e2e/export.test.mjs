@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startApp, closeHost } from '../support/host.mjs';
-import { chooseByPath } from '../support/chooser.mjs';
 import { makePdf, writeFile, tempDir, qpdfCheck, pdfPageCount, pdfPageText } from '../support/fixtures.mjs';
 
 after(closeHost);
@@ -48,7 +47,7 @@ test('one document through the save dialog, then all documents through the folde
 
   const folder = fs.mkdtempSync(path.join(dir, 'out-'));
   await app.exec(() => { els.exportAll.click(); return true; });
-  await chooseByPath('Choose a folder for the exported PDFs', folder);
+  await app.chooseInDialog('Choose a folder for the exported PDFs', folder);
   await app.waitFor(() => window.__toasts.includes('Exported 2 documents.'));
   assert.deepEqual(fs.readdirSync(folder).sort(), ['Part 1.pdf', 'Part 2.pdf']);
   assert.deepEqual(pagesOf(path.join(folder, 'Part 1.pdf')), ['Real p4', 'Real p2']);

@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startApp, closeHost } from '../support/host.mjs';
-import { chooseByPath } from '../support/chooser.mjs';
 import { makePdf, writeFile, tempDir } from '../support/fixtures.mjs';
 
 after(closeHost);
@@ -61,7 +60,7 @@ test('save through the save dialog, reopen through the open dialog in a new run'
   const second = await startApp();
   await second.exec(watchToasts);
   await second.exec(() => { els.openProjBtn2.click(); return true; });
-  await chooseByPath('Open File', file);
+  await second.chooseInDialog('Open File', file);
   await second.waitFor(() => window.__toasts.length > 0);
   assert.deepEqual(await second.exec(() => window.__toasts), ['Project opened - pick up where you left off.']);
   assert.deepEqual(await second.exec(workspace), saved);
