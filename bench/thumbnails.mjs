@@ -1,0 +1,102 @@
+// Thumbnails against pdftoppm on the same real PDFs: the page's renderThumbnails in Chromium (the
+// code the app runs: one page at a time, 480 px wide, JPEG at 0.82) next to
+// `pdftoppm -jpeg -jpegopt quality=82 -scale-to-x 480 -scale-to-y -1`.
+// Figures: total time (load and every page), time to the first picture, peak memory.
+//   node bench/thumbnails.mjs        prints the rows (bench/run.mjs prints the table)
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { openPage, closeBrowser } from '../test/support/browser.mjs';
+import { corpusFile, repeat, watchPeak, treeRssKb, fmtMs, fmtMb, ratio, row } from './lib.mjs';
+
+function cases() {
+  return [
+    ['text manual (224 p.)', corpusFile('text_babel.pdf')],
+    ['40-page scan', corpusFile('scan_hyperref_200dpi.pdf')],
+    ['1,221-page manual', corpusFile('big_source2e.pdf')],
+  ].filter(([, file]) => file);
+}
+
+// pdftoppm to its end: wall time, time until its first picture exists, peak memory of its tree.
+function runPdftoppm(file, dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  return new Promise((resolve, reject) => {
+    const t0 = performance.now();
+    let first = null;
+    const seen = fs.watch(dir, () => { if (first === null) first = performance.now() - t0; });
+    const child = spawn('pdftoppm', ['-jpeg', '-jpegopt', 'quality=82', '-scale-to-x', '480', '-scale-to-y', '-1', file, path.join(dir, 'p')], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const watch = watchPeak(child.pid);
+    let err = '';
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('error', reject);
+    child.on('exit', (code) => {
+      const ms = performance.now() - t0;
+      const peakKb = watch.stop();
+      seen.close();
+      if (code !== 0) reject(new Error(`pdftoppm exited ${code}: ${err.slice(0, 300)}`));
+      else resolve({ ms, firstMs: first ?? ms, peakKb, pictures: fs.readdirSync(dir).length });
+    });
+  });
+}
+
+// One run in the page: load the document as addSource does (from a fresh copy of the bytes),
+// then render every page into sheets; the sheets are cleared afterwards.
+async function runPage(page) {
+  return page.evaluate(async () => {
+    for (const s of document.querySelectorAll('.sheet')) s.remove();
+    sources.length = 0;
+    const t0 = performance.now();
+    let first = null;
+    const watch = new MutationObserver(() => { if (first === null) first = performance.now() - t0; });
+    watch.observe(els.sourceList, { childList: true });
+    const doc = await pdfjsLib.getDocument({ data: window.__bytes.slice() }).promise;
+    const source = { id: 1, name: 'bench.pdf', bytes: window.__bytes, doc, color: SRC_COLORS[0], password: null };
+    sources.push(source);
+    await renderThumbnails(doc, source);
+    const ms = performance.now() - t0;
+    watch.disconnect();
+    const pictures = document.querySelectorAll('.sheet').length;
+    sources.length = 0;
+    for (const s of document.querySelectorAll('.sheet')) s.remove();
+    await doc.destroy();
+    return { ms, firstMs: first ?? ms, pictures };
+  });
+}
+
+export default async function thumbnailsBench({ runs = 3 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tessera-bench-thumbs-'));
+  const { page, close } = await openPage();
+  const rows = [];
+  try {
+    for (const [name, file] of cases()) {
+      await page.evaluate((b64) => { window.__bytes = b64ToU8(b64); }, fs.readFileSync(file).toString('base64'));
+      const mine = await repeat(async () => {
+        const base = treeRssKb(process.pid);
+        const watch = watchPeak(process.pid);
+        const got = await runPage(page);
+        return { ...got, peakKb: Math.max(0, watch.stop() - base) };
+      }, runs);
+      const ref = await repeat(() => runPdftoppm(file, path.join(dir, 'out')), runs);
+      if (mine.pictures !== ref.pictures) throw new Error(`${name}: ${mine.pictures} sheets, pdftoppm wrote ${ref.pictures}`);
+      rows.push(
+        row('thumbnails', `${name}: total time`, fmtMs(mine.ms), fmtMs(ref.ms), ratio(mine.ms, ref.ms)),
+        row('thumbnails', `${name}: time to first picture`, fmtMs(mine.firstMs), fmtMs(ref.firstMs), ratio(mine.firstMs, ref.firstMs)),
+        row('thumbnails', `${name}: peak memory (browser tree above idle / pdftoppm)`, fmtMb(mine.peakKb), fmtMb(ref.peakKb), ratio(mine.peakKb, ref.peakKb)),
+      );
+      await page.evaluate(() => { window.__bytes = null; });
+    }
+  } finally {
+    await close();
+    await closeBrowser();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  return rows;
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const rows = await thumbnailsBench({ runs: Number(process.env.BENCH_RUNS || 1) });
+  for (const r of rows) console.log(`${r.case}: ${r.tessera} vs ${r.reference} (${r.ratio == null ? '-' : r.ratio.toFixed(2)})`);
+}
