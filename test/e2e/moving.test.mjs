@@ -4,38 +4,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp, closeHost } from '../support/host.mjs';
 import { makePdf, writeFile, tempDir } from '../support/fixtures.mjs';
+import { webdriver, pressAndMove } from '../support/drag.mjs';
 
 let app;
 let pdf;
-
-// The driver's address and this app's session, for the WebDriver calls the harness does not wrap.
-async function wd(method, url, body) {
-  const port = app.driver.spawnargs.find((a) => a.startsWith('--port=')).slice(7);
-  const res = await fetch(`http://127.0.0.1:${port}/session/${app.session}${url}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60_000),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-async function click(selector) {
-  const el = await wd('POST', '/element', { using: 'css selector', value: selector });
-  if (!el[ELEMENT]) throw new Error(`no element for ${selector}: ${JSON.stringify(el)}`);
-  try {
-    await wd('POST', `/element/${el[ELEMENT]}/click`, {});
-  } catch (e) {
-    throw new Error(`click on ${selector}: ${e.message}`);
-  }
-}
-
-function pointer(actions) {
-  return wd('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
-}
+let wd;
 
 function layout() {
   return app.exec(() => ({
@@ -60,6 +33,7 @@ async function until(what, fn, ...args) {
 before(async () => {
   pdf = writeFile(tempDir('tessera-e2e-moving-'), 'Pages.pdf', await makePdf({ pages: 4, label: 'Pages' }));
   app = await startApp();
+  wd = webdriver(app);
   await app.waitFor(() => document.readyState === 'complete' && typeof addSourceFromPath === 'function');
   // Through the real bridge: read_binary answers the file's bytes.
   await app.exec((p) => { addSourceFromPath(p); return true; }, pdf);
@@ -73,17 +47,13 @@ test('a sheet dragged with the pointer from the Pages pane into a document', { t
     const c = (el, fx, fy) => { const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width * fx), y: Math.round(r.top + r.height * fy) }; };
     return { from: c(els.sourceList.querySelectorAll('.sheet')[1], 0.5, 0.4), to: c(document.querySelectorAll('.bucket [data-list]')[1], 0.5, 0.5) };
   });
-  const moves = [];
-  for (let i = 1; i <= 10; i++) {
-    moves.push({ type: 'pointerMove', duration: 30, origin: 'viewport', x: Math.round(from.x + ((to.x - from.x) * i) / 10), y: Math.round(from.y + ((to.y - from.y) * i) / 10) });
-  }
-  await pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y }, { type: 'pointerDown', button: 0 }, ...moves]);
+  await wd.pointer(pressAndMove(from, [to]));
   // The dragged sheet stands in the second document before the button is let go.
   await until('the sheet over the second document', () => {
     const copy = document.querySelector('.sortable-fallback');
     return !!copy && !!document.querySelectorAll('.bucket [data-list]')[1].querySelector('.sortable-ghost') && copy.style.position === 'fixed';
   });
-  await pointer([{ type: 'pointerUp', button: 0 }]);
+  await wd.pointer([{ type: 'pointerUp', button: 0 }]);
   await until('the drop', () => !document.querySelector('.sortable-fallback') && dragFollow === null);
   assert.deepEqual(await layout(), {
     pages: ['0', '2', '3'], docs: [[], ['1']], selected: [], left: '3 left', counts: ['0', '1'], badges: ['Page 1 of 1 in "Part 2"'],
@@ -91,28 +61,30 @@ test('a sheet dragged with the pointer from the Pages pane into a document', { t
 });
 
 test('two sheets moved into a document through the selection bar', { timeout: 180_000 }, async () => {
-  await click('#sourceList .sheet[data-page="3"]');
-  // Ctrl+click with WebDriver's keyboard and pointer acting together, tick by tick.
+  // Clicks right after a drop change nothing, and toasts lie over the bar: wait for both to pass.
+  await until('the page at rest', () => !justDragged && els.toastStack.children.length === 0);
+  await wd.click('#sourceList .sheet[data-page="3"]');
+  // Ctrl+click: the key is held down in one call, stays down through the click, and is let go.
   const at = await app.exec(() => {
     const r = document.querySelector('#sourceList .sheet[data-page="0"]').getBoundingClientRect();
     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
   });
   const CONTROL = '\uE009';
-  await wd('POST', '/actions', {
-    actions: [
-      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: CONTROL }, { type: 'pause' }, { type: 'pause' }, { type: 'pause' }, { type: 'keyUp', value: CONTROL }] },
-      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-        { type: 'pause' }, { type: 'pointerMove', duration: 0, origin: 'viewport', x: at.x, y: at.y },
-        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }, { type: 'pause' },
-      ] },
-    ],
-  });
+  await wd.actions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: CONTROL }] }]);
+  await wd.pointer([
+    { type: 'pointerMove', duration: 0, origin: 'viewport', x: at.x, y: at.y },
+    { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+  ]);
+  await wd.actions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyUp', value: CONTROL }] }]);
   await until('two sheets selected', () => els.selbar.classList.contains('show') && els.selCount.textContent === '2');
   const options = await app.exec(() => Array.from(els.selMove.options, (o) => [o.value, o.textContent]));
   assert.deepEqual(options, [['', 'Move to...'], ['__source', '\u21A9 Pages'], ['1', 'Part 1'], ['2', 'Part 2']]);
   // The bar slides in; choose once it stands still.
-  await until('the bar in place', () => { const t = getComputedStyle(els.selbar).transform; return t === 'none' || new DOMMatrixReadOnly(t).f === 0; });
-  await click('#selMove option[value="2"]');
+  await until('the bar in place', () => {
+    const t = getComputedStyle(els.selbar).transform;
+    return els.toastStack.children.length === 0 && (t === 'none' || new DOMMatrixReadOnly(t).f === 0);
+  });
+  await wd.click('#selMove option[value="2"]');
   await until('the bar gone after the move', () => !els.selbar.classList.contains('show'));
   assert.deepEqual(await layout(), {
     pages: ['2'], docs: [[], ['1', '0', '3']], selected: [], left: '1 left', counts: ['0', '3'],

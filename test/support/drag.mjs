@@ -55,3 +55,53 @@ export function selection(page) {
     return bySet;
   });
 }
+
+// WebDriver calls on a real app from host.mjs's startApp that the harness does not wrap:
+// element clicks and input actions (pointer and keyboard), in the W3C protocol.
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+export function webdriver(app) {
+  const port = app.driver.spawnargs.find((a) => a.startsWith('--port=')).slice(7);
+  const call = async (method, url, body) => {
+    const res = await fetch(`http://127.0.0.1:${port}/session/${app.session}${url}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(120_000),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  return {
+    call,
+    async click(selector) {
+      const el = await call('POST', '/element', { using: 'css selector', value: selector });
+      if (!el[ELEMENT]) throw new Error(`no element for ${selector}: ${JSON.stringify(el)}`);
+      try {
+        await call('POST', `/element/${el[ELEMENT]}/click`, {});
+      } catch (e) {
+        throw new Error(`click on ${selector}: ${e.message}`);
+      }
+    },
+    actions(sources) {
+      return call('POST', '/actions', { actions: sources });
+    },
+    // One pointer's actions; the button stays down between calls until a pointerUp.
+    pointer(actions) {
+      return call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
+    },
+  };
+}
+
+// Pointer actions that press at `from` and move through `points` in `steps` steps each.
+export function pressAndMove(from, points, steps = 10, stepMs = 30) {
+  const out = [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(from.x), y: Math.round(from.y) }, { type: 'pointerDown', button: 0 }];
+  let at = from;
+  for (const p of points) {
+    for (let i = 1; i <= steps; i++) {
+      out.push({ type: 'pointerMove', duration: stepMs, origin: 'viewport', x: Math.round(at.x + ((p.x - at.x) * i) / steps), y: Math.round(at.y + ((p.y - at.y) * i) / steps) });
+    }
+    at = p;
+  }
+  return out;
+}
