@@ -59,7 +59,8 @@ test('a real manual through the real open dialog', { timeout: 300_000 }, async (
   await app.exec(() => { document.querySelectorAll('.sheet__zoom')[3].click(); return true; });
   await app.waitFor(() => preview.task === null && els.modal.classList.contains('show') && els.modalCanvas.width === 900);
   assert.equal(await app.exec(() => els.modalTitle.textContent), 'camlidl-1.04.doc.pdf - page 4');
-  await xdo('key', '--window', app.windowId, 'Escape');
+  await xdo('windowfocus', '--sync', app.windowId);
+  await xdo('key', 'Escape');
   await app.waitFor(() => !els.modal.classList.contains('show'));
 });
 
