@@ -55,7 +55,9 @@ const live = new Set();
 
 async function startXvfb() {
   if (xvfb) return xvfb;
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+  // -r: no key auto-repeat. On a loaded machine a key's release can come late, and the
+  // repeats that the server then makes (an Escape typed into a dialog) cancel a later drag.
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp', '-r'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolve, reject) => {

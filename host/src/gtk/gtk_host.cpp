@@ -192,6 +192,11 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) 
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), r.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), r.content_type.c_str());
+  // Without headers of its own a custom-scheme response shows the page no Content-Type at all.
+  // No security policy header is sent: the page's inline style and script run as they are.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", r.content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -4,7 +4,8 @@
 //
 // Shows a 200 x 120 window titled "drag-source" at (x, y) that is a drag source offering
 // text/uri-list with the given files. A test presses the mouse inside it and moves into the
-// target window (xdotool); the tool prints "dropped" or "cancelled" and exits when the drag ends.
+// target window (xdotool); it prints "ready" once shown, "cancelled (<GtkDragResult>)" when the
+// drag fails, and "drag ended" when it exits at the end of the drag.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -27,8 +28,8 @@ static void on_drag_end(GtkWidget*, GdkDragContext*, gpointer) {
   gtk_main_quit();
 }
 
-static gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult, gpointer) {
-  std::puts("cancelled");
+static gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
+  std::printf("cancelled (%d)\n", static_cast<int>(result));
   std::fflush(stdout);
   return FALSE;
 }
