@@ -59,8 +59,11 @@ describe('the shipped program', { timeout: 300_000 }, () => {
     await app.closeWindow();
     assert.equal((await app.exited).code, 0);
 
-    // The same program under WebKitWebDriver: it never answers a session.
+    // The same program under WebKitWebDriver: it never answers a session; it does not even
+    // link the automation calls.
     await assert.rejects(startApp({ binary: APP, sessionTimeout: 15_000 }), /could not start/);
+    const imports = execFileSync('nm', ['-D', '--undefined-only', APP], { encoding: 'utf8' });
+    assert.doesNotMatch(imports, /automation/);
   });
 
   test('without a display ends with the fatal message and an abort', async () => {
@@ -182,6 +185,23 @@ describe('the page and the bridge', { timeout: 600_000 }, () => {
       return { stay: window.__stay, href: location.href, bridge: typeof window.__TESSERA__ };
     });
     assert.deepEqual(got, { stay: 'still here', href: 'tessera://app/', bridge: 'object' });
+  });
+
+  test('the zoom shortcuts leave the page as it is', async () => {
+    await app.exec(() => {
+      const input = Object.assign(document.createElement('input'), { id: 'zoomProbe' });
+      document.body.prepend(input);
+      input.focus();
+    });
+    await xdo('windowfocus', '--sync', app.windowId);
+    // Keys are handled in order: once the "z" has arrived, the zoom keys before it have been too.
+    await xdo('key', 'ctrl+plus', 'ctrl+equal', 'ctrl+plus', 'z');
+    assert.equal(await app.waitFor(() => document.getElementById('zoomProbe').value), 'z');
+    const got = await app.exec(() => {
+      document.getElementById('zoomProbe').remove();
+      return [innerWidth, devicePixelRatio];
+    });
+    assert.deepEqual(got, [1280, 1]);
   });
 
   test('open, folder and save dialogs answer paths, or null when cancelled', async () => {
