@@ -1,13 +1,15 @@
 // Thumbnails against pdftoppm on the same real PDFs: the page's renderThumbnails in Chromium (the
 // code the app runs: one page at a time, 480 px wide, JPEG at 0.82) next to
 // `pdftoppm -jpeg -jpegopt quality=82 -scale-to-x 480 -scale-to-y -1`.
-// Figures: total time (load and every page), time to the first picture, peak memory.
+// Figures: total time (load and every page), time to the first picture, peak memory. The same
+// is measured in the real app (WebKitGTK, under Xvfb) when it has been built.
 //   node bench/thumbnails.mjs        prints the rows (bench/run.mjs prints the table)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as delay } from 'node:timers/promises';
 import { openPage, closeBrowser } from '../test/support/browser.mjs';
 import { corpusFile, repeat, watchPeak, treeRssKb, fmtMs, fmtMb, ratio, row } from './lib.mjs';
 
@@ -45,7 +47,11 @@ function runPdftoppm(file, dir) {
 // One run in the page: load the document as addSource does (from a fresh copy of the bytes),
 // then render every page into sheets; the sheets are cleared afterwards.
 async function runPage(page) {
-  return page.evaluate(async () => {
+  return page.evaluate(RENDER_RUN);
+}
+
+async function RENDER_RUN() {
+  {
     for (const s of document.querySelectorAll('.sheet')) s.remove();
     sources.length = 0;
     const t0 = performance.now();
@@ -63,7 +69,43 @@ async function runPage(page) {
     for (const s of document.querySelectorAll('.sheet')) s.remove();
     await doc.destroy();
     return { ms, firstMs: first ?? ms, pictures };
-  });
+  }
+}
+
+// The same run in the real app: the host reads the file, then the page renders it. The app's
+// script calls are short, so the run is started and then polled.
+async function runHost(app, file) {
+  await app.exec((p) => host.invoke('read_binary', { path: p }).then((b64) => { window.__bytes = b64ToU8(b64); return true; }), file);
+  const watch = watchPeak(app.pid);
+  const base = treeRssKb(app.pid);
+  await app.exec(`window.__run = null; (${RENDER_RUN.toString()})().then((r) => { window.__run = r; }, (e) => { window.__run = { error: String(e) }; }); return true;`);
+  let got = null;
+  while (!(got = await app.exec(() => window.__run))) await delay(200);
+  const peak = watch.stop();
+  if (got.error) throw new Error(got.error);
+  return { ...got, peakKb: Math.max(0, peak - base) };
+}
+
+async function hostRows(runs) {
+  const { startApp, closeHost, TWIN } = await import('../test/support/host.mjs');
+  if (!fs.existsSync(TWIN)) return [];
+  const rows = [];
+  const app = await startApp();
+  try {
+    await app.waitFor(() => document.readyState === 'complete' && typeof renderThumbnails === 'function');
+    for (const [name, file] of cases()) {
+      const mine = await repeat(() => runHost(app, file), runs);
+      rows.push(
+        row('thumbnails', `${name}, real app: total time`, fmtMs(mine.ms), '', null),
+        row('thumbnails', `${name}, real app: time to first picture`, fmtMs(mine.firstMs), '', null),
+        row('thumbnails', `${name}, real app: peak memory (app tree above idle)`, fmtMb(mine.peakKb), '', null),
+      );
+    }
+  } finally {
+    await app.close();
+    await closeHost();
+  }
+  return rows;
 }
 
 export default async function thumbnailsBench({ runs = 3 } = {}) {
@@ -93,7 +135,23 @@ export default async function thumbnailsBench({ runs = 3 } = {}) {
     await closeBrowser();
     fs.rmSync(dir, { recursive: true, force: true });
   }
+  // pdftoppm's figures for the same files are in the rows above.
+  const ref = Object.fromEntries(rows.map((r) => [r.case, r]));
+  for (const r of await hostRows(runs)) {
+    const twin = ref[r.case.replace(', real app', '').replace(' (app tree above idle)', ' (browser tree above idle / pdftoppm)')];
+    if (twin) {
+      r.reference = twin.reference;
+      r.ratio = ratio(parseFigure(r.tessera), parseFigure(twin.reference));
+    }
+    rows.push(r);
+  }
   return rows;
+}
+
+// "12.60 s", "449 ms", "173 MB" back to a number in one unit per kind.
+function parseFigure(text) {
+  const [n, unit] = String(text).split(' ');
+  return Number(n) * (unit === 's' ? 1000 : 1);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
