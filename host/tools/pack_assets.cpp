@@ -10,6 +10,7 @@
 #include "core/assets.h"
 
 #include <brotli/encode.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +40,8 @@ std::string read_all(const fs::path& p) {
 }
 
 void write_all(const fs::path& p, const std::string& data) {
-  const fs::path tmp = p.string() + ".tmp";
+  // A name of this process's own: two builds may pack at the same time.
+  const fs::path tmp = p.string() + "." + std::to_string(getpid()) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -157,10 +159,7 @@ int main(int argc, char** argv) {
       << "  static const AssetTable table{kEntries, kSeeds, " << files.size() << "u};\n"
       << "  return table;\n}\n\n}  // namespace tessera\n";
 
-    // Rewrite only when the text changed, so an unchanged table is not recompiled.
-    const fs::path out = pos[1];
-    const std::string text = o.str();
-    if (!fs::exists(out) || read_all(out) != text) write_all(out, text);
+    write_all(pos[1], o.str());
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "pack-assets: " << e.what() << "\n";
