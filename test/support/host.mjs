@@ -3,9 +3,10 @@
 // Each test file gets its own Xvfb (started on first use, 1920 x 1200); call closeHost() in an
 // `after` hook. Apps run with a fresh HOME each, so nothing is shared between runs.
 //
-//   const app = await startApp({ args })     build/pdf-tessera-automation --automation <args>, driven by
-//                                            WebKitWebDriver (the WebDriver client times out
-//                                            instead of hanging)
+//   const app = await startApp({ args, binary, sessionTimeout })
+//                                            build/pdf-tessera-automation --automation <args>,
+//                                            driven by WebKitWebDriver (the session request
+//                                            times out, 90 s by default, instead of hanging)
 //   await app.exec(fn | 'body', ...args)     runs script in the page (WebDriver executeScript);
 //                                            a returned promise is awaited; a function is sent
 //                                            as its source and called with args
