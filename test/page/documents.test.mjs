@@ -14,6 +14,8 @@ async function withPdf(pages = 4) {
   const opened = await openPage({});
   const added = await addPdf(opened.page, await makePdf({ pages, label: 'Doc' }), 'Doc.pdf');
   assert.ok(added.ok, added.message);
+  // Sheets stand still once the progress strip has folded away (it slides shut after rendering).
+  await opened.page.waitForFunction(() => !els.progress.classList.contains('show') && els.progress.getBoundingClientRect().height === 0);
   return opened;
 }
 
@@ -257,7 +259,8 @@ test('empty states: "Drag pages here", "All pages sorted into documents." and "0
     sub: '0 left', paneEmpty: true, paneText: '"All pages sorted into documents."', docText: ['', ''], exportAll: true,
   });
 
-  // One back through the selection bar.
+  // One back through the selection bar, once clicks count again after the drop.
+  await page.waitForFunction(() => !justDragged);
   await sheet(page, 1).click();
   await page.locator('#selMove').selectOption('__source');
   assert.deepEqual(await state(), {

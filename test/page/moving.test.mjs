@@ -13,6 +13,8 @@ async function workspace({ pages = 6, docs = [], native = false, clock = false }
   const opened = await openPage({ native, clock });
   const added = await addPdf(opened.page, await makePdf({ pages, label: 'Move' }), 'Move.pdf');
   assert.ok(added.ok, added.message);
+  // Sheets stand still once the progress strip has folded away (it slides shut after rendering).
+  await opened.page.waitForFunction(() => !els.progress.classList.contains('show') && els.progress.getBoundingClientRect().height === 0);
   if (docs.length) {
     await opened.page.evaluate((docs) => {
       while (document.querySelectorAll('.bucket').length < docs.length) addBucket('Part ' + (bucketSeq + 1));
@@ -115,12 +117,15 @@ test('a multi-selection lands as one block after the dragged sheet (X, B, A, C, 
   const second = (want) => page.waitForFunction((want) => Array.from(
     document.querySelectorAll('.bucket [data-list]')[1].children, (s) => s.dataset.page).join() === want,
   want, { polling: 'raf' });
-  // Into the second document over X, then over X again where it stands now, so B lands after it.
+  // B goes up over the Documents pane's head (no list there), across, and down into the second
+  // document just left of X, where it takes the first place; then right onto X, which it passes.
   const from = await pointIn(sheet(page, 1));
-  const overX = await pointIn(sheet(page, 3));
-  await drag(page, from, overX, { release: false, until: () => document.querySelectorAll('.bucket [data-list]')[1].querySelector('.sortable-ghost') });
-  const overXNow = await pointIn(sheet(page, 3));
-  await glide(page, overX, overXNow, 6);
+  const head = await pointIn(page.locator('.buckets__head'));
+  const x = await sheet(page, 3).boundingBox();
+  const leftOfX = { x: x.x - 6, y: x.y + x.height / 2 };
+  await drag(page, from, [{ x: from.x, y: head.y }, { x: leftOfX.x, y: head.y }, leftOfX], { release: false });
+  await second('1,3,4');
+  await glide(page, leftOfX, await pointIn(sheet(page, 3)), 6);
   await second('3,1,4');
   await page.mouse.up();
 
@@ -209,7 +214,10 @@ test('the floating copy keeps the grabbed point under the pointer and its size o
   const overPane = { x: grab.x + 12, y: grab.y + 40 };
   const doc = whole(await pointIn(docList(page, 0), 0.7, 0.5));
   const otherDoc = whole(await pointIn(docList(page, 1), 0.5, 0.5));
-  await drag(page, grab, overPane, { release: false });
+  // Past the 5 px first, and on once the drag has started: the copy follows the moves after that.
+  const started = { x: grab.x + 6, y: grab.y + 6 };
+  await drag(page, grab, started, { release: false, steps: 3, until: () => dragFollow && dragFollow.active });
+  await glide(page, started, overPane);
   await check(overPane, 'over the Pages pane');
   await glide(page, overPane, doc);
   await page.waitForFunction(() => document.querySelector('.bucket [data-list] .sortable-ghost'), null, { polling: 'raf' });
