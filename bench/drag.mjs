@@ -152,6 +152,8 @@ async function hostEngine() {
   if (!fs.existsSync(TWIN)) throw new Error(`${TWIN} is not built`);
   const app = await startApp();
   const wd = webdriver(app);
+  // Building 1,800 pictures takes longer than WebDriver's 30 s for one script.
+  await wd.call('POST', '/timeouts', { script: 600_000 });
   await app.waitFor(() => document.readyState === 'complete' && typeof makeSheet === 'function');
   return {
     name: 'WebKitGTK (real app)',
