@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-need=(libbenchmark-dev hyperfine)
+need=(libbenchmark-dev)
 # Real PDFs: the shared corpus when present, otherwise Debian's documentation packages.
 [ -d ../shared/corpus ] || need+=(texlive-latex-base-doc texlive-pictures-doc)
 missing=()
