@@ -64,6 +64,16 @@ describe('host commands through the bridge', () => {
     fs.rmSync(file);
   });
 
+  test('an argument holding U+0000 arrives whole: written in full, and no other file is opened', async () => {
+    const file = path.join(dir, 'nul.txt');
+    assert.deepEqual(await invoke('write_text', { path: file, contents: 'a\u0000b' }), { value: null });
+    assert.ok(fs.readFileSync(file).equals(Buffer.from([0x61, 0, 0x62])));
+    // Cut at U+0000, this path would name nul.txt itself.
+    assert.deepEqual(await invoke('read_text', { path: `${file}\u0000.bak` }),
+      { rejected: 'Invalid argument (os error 22)', isString: true });
+    fs.rmSync(file);
+  });
+
   test('failures arrive as the page rejection, with the exact text, and change nothing', async () => {
     const keep = writeFile(dir, 'keep.pdf', Buffer.from('%PDF old'));
     const latin1 = writeFile(dir, 'latin1.txt', Buffer.from([0xe9]));

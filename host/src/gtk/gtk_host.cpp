@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tessera::gtk {
 
@@ -32,8 +33,12 @@ class Reply {
     }
   }
 
-  void value(const std::optional<std::string>& v) {
-    auto js = GObjectPtr<JSCValue>::adopt(v ? jsc_value_new_string_from_bytes(context_.get(), bytes(*v))
+  // Takes the value over: a large reply (read_binary's Base64 text) is handed to JSC without
+  // being copied first.
+  void value(std::optional<std::string> v) {
+    // From bytes, not jsc_value_new_string: with 133 MB of text the latter took nearly twice as
+    // long here.
+    auto js = GObjectPtr<JSCValue>::adopt(v ? jsc_value_new_string_from_bytes(context_.get(), bytes(std::move(*v)))
                                             : jsc_value_new_null(context_.get()));
     webkit_script_message_reply_return_value(reply_, js.get());
     release();
@@ -44,7 +49,12 @@ class Reply {
   }
 
  private:
-  static GBytes* bytes(const std::string& s) { return g_bytes_new_take(g_memdup2(s.data(), s.size()), s.size()); }
+  // GBytes that owns the string itself: no copy of the text.
+  static GBytes* bytes(std::string&& s) {
+    auto* owned = new std::string(std::move(s));
+    return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                      [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  }
   void release() { webkit_script_message_reply_unref(std::exchange(reply_, nullptr)); }
 
   WebKitScriptMessageReply* reply_;
@@ -263,8 +273,8 @@ void GtkHost::handle_message(JSCValue* message, std::unique_ptr<Reply> reply) {
       reply->error("command " + name + " not found");
       return;
     }
-    const CommandReply r = commands_(name, js_command_args(args.get()));
-    if (r.ok) reply->value(r.value);
+    CommandReply r = commands_(name, js_command_args(args.get()));
+    if (r.ok) reply->value(std::move(r.value));
     else reply->error(r.error);
     return;
   }
@@ -369,7 +379,7 @@ void GtkHost::handle_operation(const std::string& name, JSCValue* args, std::uni
     else gtk_window_maximize(window);
     answer = "null";
   }
-  if (answer) reply->value(*answer);
+  if (answer) reply->value(std::move(answer));
   else reply->error("operation " + name + " is not available in this host");
 }
 

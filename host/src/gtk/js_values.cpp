@@ -11,9 +11,17 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
   return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
 }
 
+// As bytes rather than a C string: a string holding U+0000 arrives whole instead of cut short
+// (a path cut there would name another file), and a large argument (write_binary's Base64
+// text) is not scanned once more for its end.
 std::string to_std(JSCValue* v) {
-  GCharPtr s(jsc_value_to_string(v));
-  return s ? std::string(s.get()) : std::string();
+  GBytes* bytes = jsc_value_to_string_as_bytes(v);
+  if (!bytes) return std::string();
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out = data ? std::string(data, size) : std::string();
+  g_bytes_unref(bytes);
+  return out;
 }
 
 }  // namespace
