@@ -15,11 +15,11 @@ export async function makePdf({ pages = 1, label = 'Doc', size = [612, 792] } = 
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   const list = typeof pages === 'number' ? Array.from({ length: pages }, () => ({})) : pages;
-  list.forEach((spec, i) => {
-    const [w, h] = spec.size || size;
+  list.forEach((opts, i) => {
+    const [w, h] = opts.size || size;
     const page = doc.addPage([w, h]);
-    page.drawText(spec.text || `${label} p${i + 1}`, { x: 40, y: h - 80, size: 24, font });
-    if (spec.rotate) page.setRotation(degrees(spec.rotate));
+    page.drawText(opts.text || `${label} p${i + 1}`, { x: 40, y: h - 80, size: 24, font });
+    if (opts.rotate) page.setRotation(degrees(opts.rotate));
   });
   return Buffer.from(await doc.save());
 }

@@ -8,8 +8,8 @@
 //     tray: [[src, page], ...],
 //   })
 // load: true also opens the source with the rendering library (needed where `doc` is read).
-export async function seedWorkspace(page, spec) {
-  const sources = (spec.sources || []).map((s) => ({
+export async function seedWorkspace(page, layout) {
+  const sources = (layout.sources || []).map((s) => ({
     b64: Buffer.from(s.bytes).toString('base64'),
     name: s.name || 'Source.pdf',
     password: s.password === undefined ? null : s.password,
@@ -40,7 +40,7 @@ export async function seedWorkspace(page, spec) {
     }
     showWorkspace();
     refresh();
-  }, { sources, buckets: spec.buckets, tray: spec.tray });
+  }, { sources, buckets: layout.buckets, tray: layout.tray });
 }
 
 // Collects the page's toasts as they appear: [{ text, err }] in order.
