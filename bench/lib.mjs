@@ -56,10 +56,13 @@ export function watchPeak(pid) {
   return { stop() { clearInterval(timer); peak = Math.max(peak, treeRssKb(pid)); return peak; } };
 }
 
-// Runs a command to its end; answers wall time (ms) and peak memory (KiB) of its tree.
-export function timeCommand(cmd, args, opts = {}) {
+// Runs a command to its end; answers wall time (ms) and peak memory (KiB) of its tree, and
+// with `watchDir` also the time until the first file appeared there (firstMs).
+export function timeCommand(cmd, args, { watchDir, ...opts } = {}) {
   return new Promise((resolve, reject) => {
     const t0 = performance.now();
+    let first = null;
+    const seen = watchDir && fs.watch(watchDir, () => { if (first === null) first = performance.now() - t0; });
     const child = spawn(cmd, args, { stdio: ['ignore', 'ignore', 'pipe'], ...opts });
     const watch = watchPeak(child.pid);
     let err = '';
@@ -68,8 +71,9 @@ export function timeCommand(cmd, args, opts = {}) {
     child.on('exit', (code) => {
       const ms = performance.now() - t0;
       const peakKb = watch.stop();
+      if (seen) seen.close();
       if (code !== 0) reject(new Error(`${cmd} exited ${code}: ${err.slice(0, 300)}`));
-      else resolve({ ms, peakKb });
+      else resolve({ ms, peakKb, firstMs: first ?? ms });
     });
   });
 }

@@ -7,11 +7,10 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as delay } from 'node:timers/promises';
 import { openPage, closeBrowser } from '../test/support/browser.mjs';
-import { corpusFile, repeat, watchPeak, treeRssKb, fmtMs, fmtMb, ratio, row } from './lib.mjs';
+import { corpusFile, repeat, watchPeak, treeRssKb, timeCommand, fmtMs, fmtMb, ratio, row } from './lib.mjs';
 
 function cases() {
   return [
@@ -22,26 +21,12 @@ function cases() {
 }
 
 // pdftoppm to its end: wall time, time until its first picture exists, peak memory of its tree.
-function runPdftoppm(file, dir) {
+async function runPdftoppm(file, dir) {
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
-  return new Promise((resolve, reject) => {
-    const t0 = performance.now();
-    let first = null;
-    const seen = fs.watch(dir, () => { if (first === null) first = performance.now() - t0; });
-    const child = spawn('pdftoppm', ['-jpeg', '-jpegopt', 'quality=82', '-scale-to-x', '480', '-scale-to-y', '-1', file, path.join(dir, 'p')], { stdio: ['ignore', 'ignore', 'pipe'] });
-    const watch = watchPeak(child.pid);
-    let err = '';
-    child.stderr.on('data', (d) => { err += d; });
-    child.on('error', reject);
-    child.on('exit', (code) => {
-      const ms = performance.now() - t0;
-      const peakKb = watch.stop();
-      seen.close();
-      if (code !== 0) reject(new Error(`pdftoppm exited ${code}: ${err.slice(0, 300)}`));
-      else resolve({ ms, firstMs: first ?? ms, peakKb, pictures: fs.readdirSync(dir).length });
-    });
-  });
+  const args = ['-jpeg', '-jpegopt', 'quality=82', '-scale-to-x', '480', '-scale-to-y', '-1', file, path.join(dir, 'p')];
+  const run = await timeCommand('pdftoppm', args, { watchDir: dir });
+  return { ...run, pictures: fs.readdirSync(dir).length };
 }
 
 // One run in the page: load the document as addSource does (from a fresh copy of the bytes),

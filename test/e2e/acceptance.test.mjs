@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
-import { startApp, closeHost, xdo, ROOT } from '../support/host.mjs';
+import { startApp, closeHost, xdo, ROOT, recordToasts } from '../support/host.mjs';
 import { tempDir, pdfPageCount, pdfPageText, qpdfCheck } from '../support/fixtures.mjs';
 
 // A real multi-page PDF from a Debian documentation package (camlidl-doc, installed by setup).
@@ -73,7 +73,7 @@ function workspace(app) {
   }));
 }
 
-const toastShown = (app, text) => app.waitFor((t) => [...els.toastStack.children].some((e) => e.textContent === t), text);
+const toastShown = (app, text) => app.waitFor((t) => window.__toasts.includes(t), text);
 
 test('drop, sort, export all, save, start afresh and reopen, in the real app', { timeout: 600_000 }, async () => {
   fs.mkdirSync(SHOTS, { recursive: true });
@@ -83,6 +83,7 @@ test('drop, sort, export all, save, start afresh and reopen, in the real app', {
 
   // 1. A real manual dropped on the window from another program.
   await app.waitFor(() => document.readyState === 'complete');
+  await app.exec(recordToasts);
   await shot('01-start');
   await app.dropFiles([MANUAL]);
 
@@ -138,6 +139,7 @@ test('drop, sort, export all, save, start afresh and reopen, in the real app', {
   await app.exec(() => { els.newBtn.click(); return true; });
   await app.waitFor(() => document.readyState === 'complete' && typeof sources !== 'undefined' && sources.length === 0
     && !els.dropzone.classList.contains('hide'));
+  await app.exec(recordToasts);
   await shot('06-new-file');
 
   await app.exec(() => { els.openProjBtn2.click(); return true; });

@@ -4,18 +4,10 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startApp, closeHost } from '../support/host.mjs';
+import { startApp, closeHost, recordToasts } from '../support/host.mjs';
 import { makePdf, writeFile, tempDir, qpdfCheck, pdfPageCount, pdfPageText } from '../support/fixtures.mjs';
 
 after(closeHost);
-
-function watchToasts() {
-  window.__toasts = [];
-  new MutationObserver((muts) => {
-    for (const m of muts) for (const n of m.addedNodes) if (n.classList && n.classList.contains('toast')) window.__toasts.push(n.textContent);
-  }).observe(els.toastStack, { childList: true });
-  return true;
-}
 
 function pagesOf(file) {
   assert.ok(qpdfCheck(file), `qpdf --check passes for ${path.basename(file)}`);
@@ -26,7 +18,7 @@ test('one document through the save dialog, then all documents through the folde
   const dir = tempDir();
   const src = writeFile(dir, 'Source.pdf', await makePdf({ pages: 4, label: 'Real' }));
   const app = await startApp();
-  await app.exec(watchToasts);
+  await app.exec(recordToasts);
   await app.exec((p) => addSourceFromPath(p), src);
   await app.waitFor(() => window.__toasts.some((t) => t.startsWith('Added "Source.pdf"')));
   // "Part 1" gets pages 4 and 2, "Part 2" page 1; page 3 stays in the Pages pane.

@@ -4,18 +4,10 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startApp, closeHost } from '../support/host.mjs';
+import { startApp, closeHost, recordToasts } from '../support/host.mjs';
 import { makePdf, writeFile, tempDir } from '../support/fixtures.mjs';
 
 after(closeHost);
-
-function watchToasts() {
-  window.__toasts = [];
-  new MutationObserver((muts) => {
-    for (const m of muts) for (const n of m.addedNodes) if (n.classList && n.classList.contains('toast')) window.__toasts.push(n.textContent);
-  }).observe(els.toastStack, { childList: true });
-  return true;
-}
 
 function workspace() {
   const refs = (list) => Array.from(list.querySelectorAll('.sheet'), (s) => `${s.dataset.src}:${s.dataset.page}`);
@@ -36,7 +28,7 @@ test('save through the save dialog, reopen through the open dialog in a new run'
   const file = path.join(dir, 'work.json');
 
   const first = await startApp();
-  await first.exec(watchToasts);
+  await first.exec(recordToasts);
   await first.exec((p) => addSourceFromPath(p), src);
   await first.waitFor(() => window.__toasts.some((t) => t.startsWith('Added "Kept.pdf"')));
   await first.exec(() => {
@@ -58,7 +50,7 @@ test('save through the save dialog, reopen through the open dialog in a new run'
   assert.ok(Buffer.from(data.sources[0].bytes, 'base64').equals(bytes), 'the source travels unchanged');
 
   const second = await startApp();
-  await second.exec(watchToasts);
+  await second.exec(recordToasts);
   await second.exec(() => { els.openProjBtn2.click(); return true; });
   await second.chooseInDialog('Open File', file);
   await second.waitFor(() => window.__toasts.length > 0);

@@ -316,3 +316,13 @@ export async function closeHost() {
     xvfb = null;
   }
 }
+
+// A page script for app.exec: records the text of every toast from now on in window.__toasts,
+// so a test can wait for one however briefly it shows.
+export function recordToasts() {
+  window.__toasts = [];
+  new MutationObserver((muts) => {
+    for (const m of muts) for (const n of m.addedNodes) if (n.classList && n.classList.contains('toast')) window.__toasts.push(n.textContent);
+  }).observe(els.toastStack, { childList: true });
+  return true;
+}
