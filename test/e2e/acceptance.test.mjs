@@ -102,7 +102,10 @@ test('drop, sort, export all, save, start afresh and reopen, in the real app', {
   // 3. The first page alone into "Part 1", then pages 2 and 3 together into "Part 2".
   await pointerDrag(await screenPoint(app, '#sourceList .sheet', 0), await screenPoint(app, '.bucket [data-list]', 0));
   await app.waitFor(() => document.querySelectorAll('.bucket')[0].querySelectorAll('.sheet').length === 1);
+  // Clicks right after a drop are ignored on purpose; a person takes longer than that.
+  await app.waitFor(() => !justDragged);
   await ctrlClick(await screenPoint(app, '#sourceList .sheet', 0));
+  await app.waitFor(() => selected.size === 1);
   await ctrlClick(await screenPoint(app, '#sourceList .sheet', 1));
   await app.waitFor(() => selected.size === 2 && els.selbar.classList.contains('show'));
   await shot('03-selected');
