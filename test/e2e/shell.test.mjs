@@ -4,8 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { setTimeout as delay } from 'node:timers/promises';
-import { startApp, closeHost, xdo } from '../support/host.mjs';
+import { startApp, closeHost, xdo, poll } from '../support/host.mjs';
 import { tempDir } from '../support/fixtures.mjs';
 
 after(closeHost);
@@ -17,16 +16,6 @@ function fakeOpener() {
   fs.mkdirSync(path.join(dir, 'bin'));
   fs.writeFileSync(path.join(dir, 'bin', 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
   return { bin: path.join(dir, 'bin'), opened: () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : []) };
-}
-
-async function until(what, fn, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await delay(50);
-  }
 }
 
 test('in the host the page is native and a target "_blank" link reaches the opener, the page staying put', async () => {
@@ -63,7 +52,7 @@ test('in the host the page is native and a target "_blank" link reaches the open
   // inside the link.
   await xdo('mousemove', '--window', app.windowId, '--sync', box.x, box.y);
   await xdo('click', 1);
-  const opened = await until('the opener', () => opener.opened().length > 0 && opener.opened());
+  const opened = await poll('the opener', () => opener.opened().length > 0 && opener.opened());
   assert.deepEqual(opened, ['https://example.org/guide?x=1#top']);
 
   const after = await app.exec(() => ({ stayed: window.__stayed, href: location.href, toasts: els.toastStack.children.length }));

@@ -27,6 +27,7 @@
 //                                            window helpers above (no exec) }
 //   await xdo(...args)                       xdotool on this file's display; answers stdout
 //   await findWindow(title, {pid})           id of the visible window with exactly that title
+//   await poll(what, fn, timeout)            fn's first truthy answer; fails naming `what`
 //
 // Run one app at a time in a test file: windows are found by their title.
 //
@@ -97,7 +98,7 @@ export async function xdo(...args) {
   return run('xdotool', args.map(String), envFor(display, os.homedir()));
 }
 
-async function poll(what, fn, timeout = WAIT_MS) {
+export async function poll(what, fn, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const v = await fn();
@@ -107,8 +108,29 @@ async function poll(what, fn, timeout = WAIT_MS) {
   }
 }
 
+// xdotool's --name takes a regular expression; this one matches exactly `title`.
+function titlePattern(title) {
+  return `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+}
+
+// Presses `key` in the dialog window `id` until it has closed. A dialog can close on the key's
+// press, before xdotool sends the release to it: the window is gone then, and that is success.
+async function pressUntilClosed(id, title, key) {
+  const pattern = titlePattern(title);
+  const closed = async () => {
+    const out = await xdo('search', '--onlyvisible', '--name', pattern).catch(() => '');
+    return !out.trim().split('\n').includes(id);
+  };
+  for (let i = 0; i < 5; i++) {
+    await delay(250);
+    await xdo('key', '--window', id, key).catch(() => {});
+    if (await poll(`dialog "${title}" to close`, closed, 1500).catch(() => false)) return;
+  }
+  throw new Error(`dialog "${title}" did not close on ${key}`);
+}
+
 export async function findWindow(title, { pid, timeout = WAIT_MS } = {}) {
-  const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  const pattern = titlePattern(title);
   const byPid = pid ? ['--pid', pid] : [];
   return poll(`window "${title}"`, async () => {
     // search fails when nothing matches, and can fail when a window vanishes mid-search.
@@ -165,20 +187,12 @@ function windowHelpers(display, home, getWindowId) {
       await xdo('type', '--window', id, '--delay', '5', filePath);
       // The location entry's completion pop-up can swallow a Return: press it again until the
       // dialog has gone.
-      for (let i = 0; i < 5; i++) {
-        await delay(250);
-        await xdo('key', '--window', id, 'Return').catch(() => {});
-        const gone = await poll('dialog to close', async () => {
-          const out = await xdo('search', '--onlyvisible', '--name', `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`).catch(() => '');
-          return !out.trim().split('\n').includes(id);
-        }, 1500).catch(() => false);
-        if (gone) break;
-      }
+      await pressUntilClosed(id, title, 'Return');
     },
     async cancelDialog(title) {
       const id = await findWindow(title);
       await xdo('windowfocus', '--sync', id);
-      await xdo('key', '--window', id, 'Escape');
+      await pressUntilClosed(id, title, 'Escape');
     },
     async dropFiles(paths, { x = 640, y = 410 } = {}) {
       const target = await getWindowId();
