@@ -365,50 +365,46 @@ TEST_F(Commands, WriteThatFailsHalfWayLeavesTheOldFile) {
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.pdf"});
 }
 
-// A folder the user may not write to: the file itself is writable, but its replacement cannot
-// be put beside it. Root passes every permission check, so the child drops to "nobody".
-TEST_F(Commands, WriteIntoAReadOnlyFolderFailsAndKeepsTheFile) {
-  const std::string file = at("doc.json");
-  write_bytes(file, "old");
+// Writing where the user may not, in both ways: a folder that refuses the replacement put beside
+// a writable file, and a read-only file in a writable folder (replacing it through the folder
+// would work, but the file itself refuses to be written, and so does the command). Either way the
+// old file stays and nothing else appears. Root passes every permission check, so the child
+// drops to "nobody".
+TEST_F(Commands, WritesTheUserMayNotMakeFailAndKeepTheFile) {
+  struct Case {
+    const char* what;
+    mode_t folder_mode, file_mode;
+    const char* command;
+    const char* value_name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"read-only folder", 0555, 0666, "write_text", "contents", "new"},
+      {"read-only file", 0777, 0444, "write_binary", "b64", "bmV3"},
+  };
   const bool root = ::geteuid() == 0;
   const uid_t user = root ? 65534 : ::geteuid();
-  ::chmod(dir_.c_str(), 0555);
-  ::chmod(file.c_str(), 0666);
-  if (root) {
-    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = at("doc.json");
+    write_bytes(file, "old");
+    ::chmod(dir_.c_str(), c.folder_mode);
+    ::chmod(file.c_str(), c.file_mode);
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+    }
+    const auto error = in_child(
+        [&] {
+          if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
+        },
+        [&] { return error_of(run(c.command, {{"path", file}, {c.value_name, c.value}})); });
+    ::chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(error, "Permission denied (os error 13)");
+    EXPECT_EQ(read_bytes(file), "old");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.json"});
+    ::chmod(file.c_str(), 0600);
+    fs::remove(file);
   }
-  const auto error = in_child(
-      [&] {
-        if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
-      },
-      [&] { return error_of(run("write_text", {{"path", file}, {"contents", "new"}})); });
-  ::chmod(dir_.c_str(), 0700);
-  EXPECT_EQ(error, "Permission denied (os error 13)");
-  EXPECT_EQ(read_bytes(file), "old");
-  EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.json"});
-}
-
-// The reverse: a read-only file in a folder the user may write to. Replacing it through the
-// folder would work, but the file itself refuses to be written, and so does the command.
-TEST_F(Commands, WriteToAReadOnlyFileFailsAndKeepsIt) {
-  const std::string file = at("doc.json");
-  write_bytes(file, "old");
-  const bool root = ::geteuid() == 0;
-  const uid_t user = root ? 65534 : ::geteuid();
-  ::chmod(dir_.c_str(), 0777);
-  ::chmod(file.c_str(), 0444);
-  if (root) {
-    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
-  }
-  const auto error = in_child(
-      [&] {
-        if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(1);
-      },
-      [&] { return error_of(run("write_binary", {{"path", file}, {"b64", "bmV3"}})); });
-  ::chmod(dir_.c_str(), 0700);
-  EXPECT_EQ(error, "Permission denied (os error 13)");
-  EXPECT_EQ(read_bytes(file), "old");
-  EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.json"});
 }
 
 // ---- open_url ----
