@@ -27,6 +27,14 @@ async function nativePage() {
   return { ...opened, toasts };
 }
 
+// "Export all documents" with the host's folder dialog answering a new folder; gives the folder.
+async function exportAllInto(page, host) {
+  const dir = tempDir();
+  host.answerOpen(dir);
+  await page.click('#exportAllBtn');
+  return dir;
+}
+
 function exportButton(page, index) {
   return page.locator('.bucket').nth(index).locator('.bucket__export');
 }
@@ -156,9 +164,7 @@ describe('export all, native', () => {
         { name: 'Part 3', pages: [[1, 2]] },
       ],
     });
-    const dir = tempDir();
-    host.answerOpen(dir);
-    await page.click('#exportAllBtn');
+    const dir = await exportAllInto(page, host);
     await toasts.waitFor('Exported 2 documents.');
     assert.deepEqual(fs.readdirSync(dir).sort(), ['Part 1.pdf', 'Part 3.pdf']);
     assert.deepEqual(outputPages(path.join(dir, 'Part 1.pdf')), ['Alpha p1', 'Bravo p2']);
@@ -176,9 +182,7 @@ describe('export all, native', () => {
   test('exactly one document: "Exported 1 document."', async () => {
     const { page, host, toasts, close } = await nativePage();
     await seedWorkspace(page, { sources: [{ bytes: A }], buckets: [{ name: 'Solo', pages: [[1, 1]] }, { name: 'Part 2' }] });
-    const dir = tempDir();
-    host.answerOpen(dir);
-    await page.click('#exportAllBtn');
+    const dir = await exportAllInto(page, host);
     await toasts.waitFor('Exported 1 document.');
     assert.deepEqual(fs.readdirSync(dir), ['Solo.pdf']);
     assert.deepEqual(outputPages(path.join(dir, 'Solo.pdf')), ['Alpha p2']);
@@ -195,9 +199,7 @@ describe('export all, native', () => {
         { name: 'scan', pages: [[1, 2]] },
       ],
     });
-    const dir = tempDir();
-    host.answerOpen(dir);
-    await page.click('#exportAllBtn');
+    const dir = await exportAllInto(page, host);
     await toasts.waitFor('Exported 3 documents.');
     assert.deepEqual(fs.readdirSync(dir).sort(), ['Scan (2).pdf', 'Scan.pdf', 'scan (3).pdf']);
     assert.deepEqual(outputPages(path.join(dir, 'Scan.pdf')), ['Alpha p1']);
@@ -232,9 +234,7 @@ describe('export all, native', () => {
         { name: 'Gone', pages: [[9, 0]] },
       ],
     });
-    const dir = tempDir();
-    host.answerOpen(dir);
-    await page.click('#exportAllBtn');
+    const dir = await exportAllInto(page, host);
     await toasts.waitFor('Exported 1 document.');
     const err = await toasts.waitFor(/^Not exported: /);
     assert.equal(err.text, 'Not exported: "Broken", "Gone". See the console for details.');
