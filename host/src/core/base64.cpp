@@ -136,31 +136,26 @@ std::string find_error(std::string_view text) {
   return {};
 }
 
+// Three bytes to four characters, two at a time from the pair table; advances both pointers.
+inline void encode_group(const unsigned char*& in, char*& out) {
+  const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+  std::memcpy(out, kTables.pair[v >> 12].data(), 2);
+  std::memcpy(out + 2, kTables.pair[v & 0xFFF].data(), 2);
+  in += 3;
+  out += 4;
+}
+
 }  // namespace
 
 void encode_to(std::string_view bytes, char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
-  const auto& pair = kTables.pair;
-  // Four groups a step: 12 bytes in, 48 characters out.
+  // Four groups a step (12 bytes in, 48 characters out), then one at a time.
   while (n >= 12) {
-    for (int g = 0; g < 4; ++g) {
-      const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-      std::memcpy(out, pair[v >> 12].data(), 2);
-      std::memcpy(out + 2, pair[v & 0xFFF].data(), 2);
-      in += 3;
-      out += 4;
-    }
+    for (int g = 0; g < 4; ++g) encode_group(in, out);
     n -= 12;
   }
-  while (n >= 3) {
-    const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    std::memcpy(out, pair[v >> 12].data(), 2);
-    std::memcpy(out + 2, pair[v & 0xFFF].data(), 2);
-    in += 3;
-    out += 4;
-    n -= 3;
-  }
+  for (; n >= 3; n -= 3) encode_group(in, out);
   if (n == 1) {
     out[0] = kAlphabet[in[0] >> 2];
     out[1] = kAlphabet[(in[0] & 0x03) << 4];
